@@ -120,7 +120,7 @@ public:
         Drain();
         std::unique_ptr<TDoTerminateThread> last;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(thread_mutex_);
             last = std::move(thread_);
         }
     }
@@ -138,32 +138,14 @@ public:
     // this thread otherwise. Does nothing while another thread delivers, as
     // that one takes the new items too.
     void Deliver(bool background) {
-        std::unique_ptr<TDoTerminateThread> finished;
-        bool here = !background;
         {
             std::lock_guard lock(mutex_);
             if (serving_ || items_.empty()) {
                 return;
             }
             serving_ = true;
-            if (background) {
-                // The previous delivery thread has left its loop and only
-                // returns; the new one waits for this lock before it delivers.
-                finished = std::move(thread_);
-                try {
-                    thread_ = std::make_unique<TDoTerminateThread>(*this);
-                } catch (const std::exception&) {
-                    // Out of threads (or of memory for one): undelivered, the
-                    // ends would keep every wait for them waiting for ever.
-                    here = true;
-                }
-            }
-            if (here) {
-                server_ = std::this_thread::get_id();
-            }
         }
-        finished.reset();
-        if (here) {
+        if (!background || !StartDeliveryThread()) {
             Serve();
         }
     }
@@ -195,6 +177,26 @@ public:
             }
             idle_.wait_for(lock, kWaitSlice);
         }
+    }
+
+    // Out of threads (or of memory for one) it is false: the caller delivers,
+    // since undelivered ends would keep every wait for them waiting for ever.
+    // Making a thread can take a while when the memory maps are busy, so it
+    // is made outside the queue's lock, which the ends of other tasks take to
+    // post theirs, and which holds up the starts after them.
+    bool StartDeliveryThread() {
+        std::unique_ptr<TDoTerminateThread> finished;
+        {
+            std::lock_guard lock(thread_mutex_);
+            // The previous delivery thread has left its loop and only returns.
+            finished = std::move(thread_);
+            try {
+                thread_ = std::make_unique<TDoTerminateThread>(*this);
+            } catch (const std::exception&) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // The delivery loop; serving_ is set on entry.
@@ -235,6 +237,7 @@ private:
     std::deque<Item> items_;
     bool serving_ = false;
     std::thread::id server_;
+    std::mutex thread_mutex_;
     std::unique_ptr<TDoTerminateThread> thread_;  // the latest delivery thread
 };
 
