@@ -63,7 +63,8 @@ void QueuedMainThread::ProcessPendingMessages() {
 }
 
 bool QueuedMainThread::ServeUntil(const std::function<bool()>& done,
-                                  std::chrono::milliseconds timeout) {
+                                  std::chrono::milliseconds timeout,
+                                  std::chrono::milliseconds poll) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         ProcessPendingMessages();
@@ -72,9 +73,8 @@ bool QueuedMainThread::ServeUntil(const std::function<bool()>& done,
         }
         std::unique_lock lock(mutex_);
         if (queue_.empty()) {
-            // Short slices: `done` may depend on state that nobody signals here.
-            const auto slice =
-                std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+            // `done` may depend on state that nobody signals here.
+            const auto slice = std::min(deadline, std::chrono::steady_clock::now() + poll);
             changed_.wait_until(lock, slice);
         }
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -572,8 +572,10 @@ void TBatch::DrawLiveLine() {
 
 void TBatch::Serve() {
     while (runner_.Active()) {
+        // The batch ends through calls served here; a signal is noticed at
+        // the pace of the live line, as its stop is.
         main_thread_->ServeUntil([this] { return !runner_.Active() || interrupted_.load(); },
-                                 kLiveLineInterval);
+                                 kLiveLineInterval, kLiveLineInterval);
         runner_.Poll();
         if (interrupted_.load() && runner_.Active()) {
             ClearLiveLine();
