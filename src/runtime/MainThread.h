@@ -50,8 +50,8 @@ public:
     // Serves the queue until `done` returns true or the timeout passes; true when
     // `done` became true. Waits without spinning while nothing is queued, and
     // tests `done` at least every `poll` even when nothing came: a condition
-    // that changes only through queued calls (or Wake) can take the whole
-    // timeout, and spare the processors the wake-ups.
+    // that changes only through queued calls can take the whole timeout, and
+    // spare the processors the wake-ups.
     bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                     std::chrono::milliseconds poll = std::chrono::milliseconds(5));
 

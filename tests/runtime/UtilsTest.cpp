@@ -480,6 +480,30 @@ TEST(MainThreadCallTest, RunsOnTheMainThreadAndWaits) {
     EXPECT_TRUE(call_done_before_return);
 }
 
+// However long it polls, the wait ends as soon as a posted call makes its
+// condition hold, and at its timeout when nothing does.
+TEST(MainThreadCallTest, ServeUntilEndsWithTheCallThatMakesItsConditionHold) {
+    using namespace std::chrono_literals;
+    for (const bool posted : {true, false}) {
+        SCOPED_TRACE(posted);
+        QueuedMainThread main;
+        bool done = false;
+        std::thread other([&] {
+            std::this_thread::sleep_for(20ms);
+            if (posted) {
+                main.PostToMainThread([&] { done = true; });
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const bool held = main.ServeUntil([&] { return done; }, posted ? 60s : 300ms, 60s);
+        const auto took = std::chrono::steady_clock::now() - start;
+        other.join();
+        EXPECT_EQ(held, posted);
+        EXPECT_LT(took, 10s);
+        EXPECT_GE(took, posted ? 20ms : 300ms);
+    }
+}
+
 class LibraryDataTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(test::LoadConverterLibs()); }
